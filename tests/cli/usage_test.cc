@@ -84,6 +84,7 @@ TEST(Usage, TraceHoldsEveryRequestAndAnswerWithPasswordsMasked) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2 * requests.size()) << "the blank line is neither request nor answer";
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 2), i % 2 ? "< " : "> ") << i;
+  EXPECT_EQ(lines[0].rfind(R"(> {"call":"DatabaseTableToArray","args":)", 0), 0u) << "members in the order sent";
   EXPECT_EQ(json::parse(lines[0].substr(2))["args"], json::parse(R"(["nodsn","select 1",{"var":"a"},"sa","***"])"));
   EXPECT_EQ(json::parse(lines[7].substr(2))["vars"]["conn"], "Driver=x;UID=sa;PWD=***;Password=***;Port=5");
   EXPECT_EQ(json::parse(lines[9].substr(2))["vars"]["url"], "ftp://user:***@127.0.0.1/dir");
