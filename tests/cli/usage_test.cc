@@ -1,0 +1,121 @@
+// What the host offers people debugging their calls: the help text, one method's shape, and a
+// trace of a session in which no password is readable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/talvex_session.h"
+
+namespace {
+
+using nlohmann::json;
+using tlxtest::runHost;
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(Usage, HelpNamesEveryCommandAndOption) {
+  for (const char* flag : {"--help", "-h", "help"}) {
+    auto r = runHost({flag}, "");
+    EXPECT_EQ(r.exitCode, 0) << flag;
+    for (const char* word : {"talvex session", "--max-line", "--max-depth", "--trace FILE", "talvex call",
+                             "talvex methods NAME", "{\"var\": \"name\"}", "\"as\": \"name\""})
+      EXPECT_NE(r.out.find(word), std::string::npos) << flag << " lacks " << word;
+  }
+  auto bad = runHost({"session", "--trace"}, "");
+  EXPECT_EQ(bad.exitCode, 2) << "--trace without a file";
+  EXPECT_NE(bad.err.find("--trace FILE"), std::string::npos);
+}
+
+TEST(Usage, MethodsNameDescribesOneMethod) {
+  auto r = runHost({"methods", "texTFileToArray"}, "");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Function TextFileToArray(strTextFile As String, varArray As Variant, ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("dispatch identifier 0x6003"), std::string::npos);
+  EXPECT_NE(r.out.find("strDelimiter"), std::string::npos);
+  EXPECT_NE(r.out.find("optional, default \",\", by value"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("returns                Integer"), std::string::npos) << r.out;
+
+  auto zoom = runHost({"methods", "ZoomScaled"}, "");
+  EXPECT_NE(zoom.out.find("tlxZoomScaleAbsolute = 0, tlxZoomScaleRelative = 1"), std::string::npos)
+      << "an enumeration parameter lists its constants: " << zoom.out;
+  auto sub = runHost({"methods", "AboutBox"}, "");
+  EXPECT_NE(sub.out.find("returns                nothing"), std::string::npos) << sub.out;
+
+  auto unknown = runHost({"methods", "NoSuchMethod"}, "");
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_TRUE(unknown.out.empty());
+  EXPECT_NE(unknown.err.find("no method \"NoSuchMethod\""), std::string::npos);
+}
+
+TEST(Usage, TraceHoldsEveryRequestAndAnswerWithPasswordsMasked) {
+  char dirTemplate[] = "/tmp/talvex-trace-XXXXXX";
+  const fs::path dir = mkdtemp(dirTemplate);
+  const fs::path trace = dir / "trace.txt";
+  const std::vector<std::string> requests = {
+      R"({"call":"DatabaseTableToArray","args":["nodsn","select 1",{"var":"a"},"sa","hunter2"]})",
+      R"({"call":"DatabaseTableToArray","args":["nodsn","select 1",{"var":"a"}],"named":{"STRPASSWORD":"hunter3"}})",
+      R"({"let":"dbPassword","value":"hunter4"})",
+      R"({"let":"conn","value":"Driver=x;UID=sa;PWD={hun;ter5};Password=hunter6;Port=5"})",
+      R"({"let":"url","value":"ftp://user:hunter7@127.0.0.1/dir"})",
+      "not json Password=hunter8;",
+      R"({"call":"AboutBox"})",
+  };
+  std::string input;
+  for (auto& r : requests) input += r + "\n";
+  auto r = runHost({"session", "--trace", trace.string()}, input + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(tlxtest::parseAnswers(r.out).size(), requests.size()) << "tracing leaves the answers alone";
+  EXPECT_NE(r.out.find("hunter4"), std::string::npos) << "only the trace is masked";
+
+  const std::string text = slurp(trace);
+  for (int i = 2; i <= 8; ++i) EXPECT_EQ(text.find("hunter" + std::to_string(i)), std::string::npos) << i << text;
+  EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2 * requests.size()) << "the blank line is neither request nor answer";
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 2), i % 2 ? "< " : "> ") << i;
+  EXPECT_EQ(lines[0].rfind(R"(> {"call":"DatabaseTableToArray","args":)", 0), 0u) << "members in the order sent";
+  EXPECT_EQ(json::parse(lines[0].substr(2))["args"], json::parse(R"(["nodsn","select 1",{"var":"a"},"sa","***"])"));
+  EXPECT_EQ(json::parse(lines[7].substr(2))["vars"]["conn"], "Driver=x;UID=sa;PWD=***;Password=***;Port=5");
+  EXPECT_EQ(json::parse(lines[9].substr(2))["vars"]["url"], "ftp://user:***@127.0.0.1/dir");
+  EXPECT_EQ(lines[10], "> not json Password=***;");
+  EXPECT_EQ(json::parse(lines[13].substr(2))["ok"], true);
+  fs::remove_all(dir);
+
+  auto unwritable = runHost({"session", "--trace", "/nonexistent-dir/trace.txt"}, "{}\n");
+  EXPECT_NE(unwritable.exitCode, 0);
+  EXPECT_NE(unwritable.err.find("trace file"), std::string::npos) << unwritable.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Usage, AClientCanAskWhatAMemberIs) {
+  auto a = tlxtest::runSession(std::vector<std::string>{
+      R"({"create":"Scripting.Dictionary","as":"d"})",
+      R"({"on":"d","member":"count"})",
+      R"({"on":"d","member":"Add"})",
+      R"({"on":"d","member":"Item"})",
+      R"({"on":"d","member":"NoSuchMember"})",
+      R"({"on":"d","member":7})",
+  });
+  ASSERT_EQ(a.size(), 6u);
+  EXPECT_EQ(a[1]["result"], "property");
+  EXPECT_EQ(a[2]["result"], "method");
+  EXPECT_EQ(a[3]["result"], "method") << "a property with an index is called";
+  EXPECT_EQ(a[4]["result"], "unknown");
+  EXPECT_EQ(a[5]["ok"], false);
+}
+
+}  // namespace
