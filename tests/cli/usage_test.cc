@@ -74,6 +74,20 @@ TEST(Usage, TraceHoldsEveryRequestAndAnswerWithPasswordsMasked) {
       R"({"let":"url","value":"ftp://user:hunter7@127.0.0.1/dir"})",
       "not json Password=hunter8;",
       R"({"call":"AboutBox"})",
+      // The outside objects' own parameters and properties, by position as well as by name.
+      R"({"create":"ADODB.Connection","as":"cn"})",
+      R"({"on":"cn","call":"Open","args":["nodsn","sa","hunter9"]})",
+      R"({"create":"Excel.Application","as":"xl"})",
+      R"({"on":"xl","get":"Workbooks","as":"books"})",
+      R"({"on":"books","call":"Open","args":["/nonexistent.xlsx",0,false,1,"hunter10","hunter11"]})",
+      R"({"create":"Word.Application","as":"wd"})",
+      R"({"on":"wd","get":"Documents","as":"docs"})",
+      R"({"on":"docs","call":"Open","args":["/nonexistent.docx",false,false,false,"hunter12"]})",
+      R"({"create":"InetCtls.Inet","as":"inet"})",
+      R"({"on":"inet","put":"Password","value":"hunter13"})",
+      R"({"on":"inet","get":"Password","as":"secret"})",
+      R"({"let":"copy","value":{"var":"secret"}})",
+      R"({"on":"inet","put":"password","value":1234567})",
   };
   std::string input;
   for (auto& r : requests) input += r + "\n";
@@ -83,8 +97,9 @@ TEST(Usage, TraceHoldsEveryRequestAndAnswerWithPasswordsMasked) {
   EXPECT_NE(r.out.find("hunter4"), std::string::npos) << "only the trace is masked";
 
   const std::string text = slurp(trace);
-  for (int i = 2; i <= 8; ++i) EXPECT_EQ(text.find("hunter" + std::to_string(i)), std::string::npos) << i << text;
-  EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+  for (int i = 2; i <= 13; ++i) EXPECT_EQ(text.find("hunter" + std::to_string(i)), std::string::npos) << i << text;
+  EXPECT_EQ(text.find("1234567"), std::string::npos) << text;
+  EXPECT_NE(r.out.find("hunter13"), std::string::npos) << "the property reads back";
 
   std::vector<std::string> lines;
   std::istringstream in(text);

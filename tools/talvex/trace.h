@@ -3,7 +3,10 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "session.h"
 
@@ -12,22 +15,31 @@ namespace tlx::host {
 // "Password=...;", "PWD=...;" (either case) and the password of "scheme://user:password@host"
 // become "***".
 std::string maskConnectionSecrets(std::string text);
-// A request with string arguments of parameters whose names say password, and values of
-// variables whose names do, masked; every other string has its connection secrets masked.
-Answer maskRequest(const Answer& request);
-// An answer with the same rules applied to its values and changed variables.
-Answer maskAnswer(const Answer& answer);
+
+// The parameter names that a member of the object in a session variable declares.
+using ParameterNames = std::function<std::vector<std::string>(const std::string& var, const std::string& member)>;
 
 class Trace {
  public:
   // Opens (truncates) `path`; throws std::runtime_error when it cannot.
-  Trace(const std::string& path, int maxDepth);
+  Trace(const std::string& path, int maxDepth, ParameterNames parameterNames);
   void request(const std::string& line);
   void answer(const Answer& answer);
 
  private:
+  void maskRequest(Answer& request);
+  void maskAnswer(Answer& answer);
+  // A value given as a password: masked, or when it is a variable, that variable is secret from
+  // then on.
+  void secret(Answer& value);
+  // The arguments passed to parameters whose names say password.
+  void maskArguments(Answer& request, const std::vector<std::string>& params);
+
   std::ofstream out_;
   int maxDepth_;
+  ParameterNames parameterNames_;
+  std::set<std::string> secretVars_;  // variables that were given a password
+  bool secretResult_ = false;         // the request read a password
 };
 
 }  // namespace tlx::host
