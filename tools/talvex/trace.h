@@ -6,11 +6,14 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "session.h"
+#include <nlohmann/json.hpp>
 
 namespace tlx::host {
+
+using Answer = nlohmann::ordered_json;
 
 // "Password=...;", "PWD=...;" (either case) and the password of "scheme://user:password@host"
 // become "***".
@@ -24,7 +27,7 @@ class Trace {
   // Opens (truncates) `path`; throws std::runtime_error when it cannot.
   Trace(const std::string& path, int maxDepth, ParameterNames parameterNames);
   void request(const std::string& line);
-  void answer(const Answer& answer);
+  void answer(std::string_view answer);
 
  private:
   void maskRequest(Answer& request);
