@@ -12,14 +12,8 @@ namespace {
 
 using nlohmann::json;
 using tlxtest::runHost;
+using tlxtest::ScratchDir;
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 TEST(Usage, HelpNamesEveryCommandAndOption) {
   for (const char* flag : {"--help", "-h", "help"}) {
@@ -63,9 +57,8 @@ TEST(Usage, MethodsNameDescribesOneMethod) {
 }
 
 TEST(Usage, TraceHoldsEveryRequestAndAnswerWithPasswordsMasked) {
-  char dirTemplate[] = "/tmp/talvex-trace-XXXXXX";
-  const fs::path dir = mkdtemp(dirTemplate);
-  const fs::path trace = dir / "trace.txt";
+  const ScratchDir dir("talvex-trace");
+  const fs::path trace = dir.path() / "trace.txt";
   const std::vector<std::string> requests = {
       R"({"call":"DatabaseTableToArray","args":["nodsn","select 1",{"var":"a"},"sa","hunter2"]})",
       R"({"call":"DatabaseTableToArray","args":["nodsn","select 1",{"var":"a"}],"named":{"STRPASSWORD":"hunter3"}})",
@@ -96,7 +89,7 @@ TEST(Usage, TraceHoldsEveryRequestAndAnswerWithPasswordsMasked) {
   EXPECT_EQ(tlxtest::parseAnswers(r.out).size(), requests.size()) << "tracing leaves the answers alone";
   EXPECT_NE(r.out.find("hunter4"), std::string::npos) << "only the trace is masked";
 
-  const std::string text = slurp(trace);
+  const std::string text = tlxtest::readFile(trace);
   for (int i = 2; i <= 13; ++i) EXPECT_EQ(text.find("hunter" + std::to_string(i)), std::string::npos) << i << text;
   EXPECT_EQ(text.find("1234567"), std::string::npos) << text;
   EXPECT_NE(r.out.find("hunter13"), std::string::npos) << "the property reads back";
@@ -112,7 +105,6 @@ TEST(Usage, TraceHoldsEveryRequestAndAnswerWithPasswordsMasked) {
   EXPECT_EQ(json::parse(lines[9].substr(2))["vars"]["url"], "ftp://user:***@127.0.0.1/dir");
   EXPECT_EQ(lines[10], "> not json Password=***;");
   EXPECT_EQ(json::parse(lines[13].substr(2))["ok"], true);
-  fs::remove_all(dir);
 
   auto unwritable = runHost({"session", "--trace", "/nonexistent-dir/trace.txt"}, "{}\n");
   EXPECT_NE(unwritable.exitCode, 0);
